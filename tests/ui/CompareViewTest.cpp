@@ -155,12 +155,12 @@ TEST(CompareView, MarksListsAndStepsThroughTheChangesInTreeOrder)
     EXPECT_EQ(Occurrences(Squash(MainWindowText(headless)), "changed"), 0);
 }
 
-TEST(CompareView, AddedRowsArePagedAfterTheOwnChildrenAndStepsReachTheirPage)
+TEST(CompareView, AddedRowsArePagedAfterTheOwnChildrenInTheirVersionsOrderAndStepsReachTheirPage)
 {
     TempDir dir;
-    std::string added;
+    std::string added; // written in reverse order of their names
     for (char i = 0; i < 25; ++i)
-        added += "<I-SIGNAL><SHORT-NAME>Add" + std::string(1, char('A' + i)) + "</SHORT-NAME></I-SIGNAL>";
+        added += "<I-SIGNAL><SHORT-NAME>Add" + std::string(1, char('Y' - i)) + "</SHORT-NAME></I-SIGNAL>";
     HeadlessGui headless;
     Gui& gui = headless.gui;
     gui.keys.nextChange = kF8;
@@ -169,13 +169,14 @@ TEST(CompareView, AddedRowsArePagedAfterTheOwnChildrenAndStepsReachTheirPage)
     ASSERT_TRUE(headless.FramesUntil([&] { return gui.shownChanges != nullptr; }));
     gui.changes.shown = false;
 
-    // The last one sits on the second page of 20 rows; the list the open version has empty is
-    // not said to be empty.
+    // The last one written sits on the second page of 20 rows; the list the open version has
+    // empty is not said to be empty.
     PressKey(headless, kF8, false, true);
     const std::string tree = Squash(MainWindowText(headless));
-    for (const char* shown : {"AddY", "AddU", "2/2"})
+    for (const char* shown : {"AddA", "AddE", "2/2"})
         EXPECT_NE(tree.find(shown), std::string::npos) << shown << " in " << tree;
-    for (const char* hidden : {"AddT", "(empty)"})
+    EXPECT_LT(tree.find("AddE"), tree.find("AddA")) << tree;
+    for (const char* hidden : {"AddF", "(empty)"})
         EXPECT_EQ(tree.find(hidden), std::string::npos) << hidden << " in " << tree;
 }
 
