@@ -6,7 +6,8 @@
 
 class Gui;
 
-// The refs-to windows: each lists the referrers of one element, with a preview, until closed.
+// The refs-to windows: each lists the referrers of one element, with a preview, until closed. Those
+// on the version compared with list that version's referrers, and close with the comparison.
 class RefsWindows
 {
 public:

@@ -786,9 +786,8 @@ void TreeDrawer::DrawElementDecorations(const Row& row, pugi::xml_node node, Nod
             const std::string label = std::string(Icon::Count) + " " + std::to_string(count);
             const std::string tooltip = RefCountTooltip(count);
             if (count > 0) {
-                // The References window lists the open version's referrers only.
-                if (gui.ActionButton(true, label, tooltip, row.otherVersion ? 4 | 8 : 8) && !row.otherVersion)
-                    gui.navigation.OpenRefsWindow(path);
+                if (gui.ActionButton(true, label, tooltip, 8))
+                    gui.navigation.OpenRefsWindow(path, row.otherVersion);
             } else {
                 gui.ActionButton(row.hovered, label, tooltip, 4 | 8);
             }

@@ -211,6 +211,18 @@ TEST(CompareView, AddedRowsResolveTheirReferencesAndCountTheirReferrersInTheirOw
     OpenElementWindow(gui, "/P/Src");
     EXPECT_EQ(gui.otherVersion.Count(), 2u);
     EXPECT_TRUE(gui.elementWindows.entries.empty());
+
+    // Its count lists its referrers in that version, which open in windows on it; the main window
+    // shows the open version, which has none of them.
+    ASSERT_TRUE(ClickText(headless, "Dst?1"));
+    ASSERT_EQ(gui.refsWindows.entries.size(), 1u);
+    const std::string refsTitle = "Refs to /P/Dst in new.arxml##" + gui.refsWindows.entries.front().windowId;
+    EXPECT_TRUE(headless.FramesUntil([&] { return Drew(headless, "/P/Src : SIGNAL-REF"); }));
+    EXPECT_FALSE(ClickRowButton(headless, refsTitle, "Show in main window", "Show in main window"));
+    ASSERT_TRUE(ClickRowButton(headless, refsTitle, "Open in new window", "Show in main window"));
+    headless.Frame();
+    EXPECT_EQ(gui.otherVersion.Count(), 3u);
+    EXPECT_TRUE(gui.elementWindows.entries.empty());
 }
 
 TEST(CompareView, TheChangesWindowFiltersByKindAndByTextInAnyColumnCaseIgnored)
