@@ -37,9 +37,7 @@ bool DrawRefsWindow(Gui& gui, const WindowEntry& entry)
         2 * (font + 2 * style.FramePadding.y) + 3 * style.WindowPadding.y + style.ItemSpacing.y;
     const float mainHeight = ImGui::GetMainViewport()->Size.y;
     const float openHeight = std::max(35 * font, std::min(ResultWindowHeight(chrome), mainHeight));
-    std::string title = entry.Name("Refs to ");
-    if (entry.otherVersion)
-        title.insert(title.rfind("##"), " in " + gui.comparison->NewName());
+    const std::string title = RefsWindows::Title(gui, entry);
     SecondaryWindowLook look{title.c_str(), "Refs to", ImVec2(42 * font, openHeight),
                              ImVec2(42 * font, 35 * font)};
     look.besideMiddle = true;
@@ -98,6 +96,14 @@ bool DrawRefsWindow(Gui& gui, const WindowEntry& entry)
 }
 
 } // namespace
+
+std::string RefsWindows::Title(const Gui& gui, const WindowEntry& entry)
+{
+    std::string title = entry.Name("Refs to ");
+    if (entry.otherVersion && gui.comparison)
+        title.insert(title.rfind("##"), " in " + gui.comparison->NewName());
+    return title;
+}
 
 void RefsWindows::Draw(Gui& gui)
 {

@@ -15,4 +15,6 @@ public:
 
     // Draws every open window; a window closed by the user is dropped.
     void Draw(Gui& gui);
+    // The GUI library's name of the window of `entry`.
+    static std::string Title(const Gui& gui, const WindowEntry& entry);
 };

@@ -223,6 +223,10 @@ TEST(CompareView, AddedRowsResolveTheirReferencesAndCountTheirReferrersInTheirOw
     headless.Frame();
     EXPECT_EQ(gui.otherVersion.Count(), 3u);
     EXPECT_TRUE(gui.elementWindows.entries.empty());
+    MapNamedKeys();
+    headless.Frame([&] { ImGui::SetWindowFocus(refsTitle.c_str()); });
+    PressKey(headless, 256); // Escape
+    EXPECT_TRUE(gui.refsWindows.entries.empty());
 }
 
 TEST(CompareView, TheChangesWindowFiltersByKindAndByTextInAnyColumnCaseIgnored)
