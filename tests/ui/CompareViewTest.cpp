@@ -188,14 +188,38 @@ TEST(CompareView, AddedRowsResolveTheirReferencesAndCountTheirReferrersInTheirOw
     HeadlessGui headless;
     Gui& gui = headless.gui;
     gui.keys.nextChange = kF8;
-    ASSERT_TRUE(OpenDocument(headless, dir.Write("old.arxml", Version(""))));
-    gui.CompareWith(dir.Write("new.arxml", Version(R"(
-        <I-SIGNAL><SHORT-NAME>Src</SHORT-NAME><SIGNAL-REF DEST="I-SIGNAL">/P/Dst</SIGNAL-REF></I-SIGNAL>
+    const std::string both = "<I-SIGNAL><SHORT-NAME>Both</SHORT-NAME></I-SIGNAL>";
+    ASSERT_TRUE(OpenDocument(headless, dir.Write("old.arxml", Version(both))));
+    gui.CompareWith(dir.Write("new.arxml", Version(both + R"(
+        <I-SIGNAL><SHORT-NAME>Src</SHORT-NAME><SIGNAL-REF DEST="I-SIGNAL">/P/Dst</SIGNAL-REF>
+          <ALSO-REF DEST="I-SIGNAL">/P/Both</ALSO-REF></I-SIGNAL>
         <I-SIGNAL><SHORT-NAME>Dst</SHORT-NAME></I-SIGNAL>)")));
     ASSERT_TRUE(headless.FramesUntil([&] { return gui.shownChanges != nullptr; }));
     gui.changes.shown = false;
+    PressKey(headless, kF8); // Src, opened
     PressKey(headless, kF8); // Dst
-    PressKey(headless, kF8); // Src, open below it
+
+    // Such an element has no bookmark: a bookmark keeps an element of the open file.
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 src = TextPosition(headless, "Src");
+    io.MousePos = src;
+    headless.Frame();
+    PressKey(headless, 'B', true);
+    bool why = false;
+    for (io.MousePos.x = src.x; io.MousePos.x < src.x + 40 * ImGui::GetFontSize() && !why; io.MousePos.x += 4)
+        why = Drew(headless, "Only the compared version has this element");
+    ASSERT_TRUE(why);
+    PressAndRelease(headless);
+    EXPECT_TRUE(gui.bookmarks.empty());
+
+    // Followed from it, a reference goes to the main tree where the open version has the element
+    // it names, else to a window on the other version.
+    ASSERT_TRUE(ClickText(headless, "/P/Both", true));
+    headless.Frame();
+    ASSERT_NE(gui.history.Current(), nullptr);
+    EXPECT_EQ(gui.history.Current()->path, "/P/Both");
+    ASSERT_TRUE(ClickText(headless, "/P/Dst", true));
+    EXPECT_EQ(gui.otherVersion.Count(), 1u);
 
     const std::string tree = Squash(MainWindowText(headless));
     const size_t reference = tree.find("/P/Dst");
@@ -206,10 +230,11 @@ TEST(CompareView, AddedRowsResolveTheirReferencesAndCountTheirReferrersInTheirOw
     headless.Frame();
     EXPECT_NE(Squash(FrameText(headless)).find("/P/Dstinnew.arxml"), std::string::npos)
         << FrameText(headless);
+    EXPECT_EQ(gui.otherVersion.Count(), 2u);
 
     // Asked for by path, such an element opens in a window on its version, not as "not found".
     OpenElementWindow(gui, "/P/Src");
-    EXPECT_EQ(gui.otherVersion.Count(), 2u);
+    EXPECT_EQ(gui.otherVersion.Count(), 3u);
     EXPECT_TRUE(gui.elementWindows.entries.empty());
 
     // Its count lists its referrers in that version, which open in windows on it; the main window
@@ -221,7 +246,7 @@ TEST(CompareView, AddedRowsResolveTheirReferencesAndCountTheirReferrersInTheirOw
     EXPECT_FALSE(ClickRowButton(headless, refsTitle, "Show in main window", "Show in main window"));
     ASSERT_TRUE(ClickRowButton(headless, refsTitle, "Open in new window", "Show in main window"));
     headless.Frame();
-    EXPECT_EQ(gui.otherVersion.Count(), 3u);
+    EXPECT_EQ(gui.otherVersion.Count(), 4u);
     EXPECT_TRUE(gui.elementWindows.entries.empty());
     MapNamedKeys();
     headless.Frame([&] { ImGui::SetWindowFocus(refsTitle.c_str()); });
