@@ -178,6 +178,24 @@ TEST(CompareView, AddedRowsArePagedAfterTheOwnChildrenInTheirVersionsOrderAndSte
     EXPECT_LT(tree.find("AddE"), tree.find("AddA")) << tree;
     for (const char* hidden : {"AddF", "(empty)"})
         EXPECT_EQ(tree.find(hidden), std::string::npos) << hidden << " in " << tree;
+
+    // Rows that come from several lists of their version, none of which the open one has, keep
+    // that version's order as well.
+    const char* package = "<AUTOSAR><AR-PACKAGES><AR-PACKAGE><SHORT-NAME>P</SHORT-NAME>%s</AR-PACKAGE>"
+                          "</AR-PACKAGES></AUTOSAR>";
+    auto written = [&](const char* name, const std::string& content) {
+        std::string text = package;
+        return dir.Write(name, text.replace(text.find("%s"), 2, content));
+    };
+    ASSERT_TRUE(OpenDocument(headless, written("bare.arxml", "")));
+    gui.CompareWith(written("lists.arxml",
+                            "<ELEMENTS><I-SIGNAL><SHORT-NAME>Zed</SHORT-NAME></I-SIGNAL></ELEMENTS>"
+                            "<AR-PACKAGES><AR-PACKAGE><SHORT-NAME>Abc</SHORT-NAME></AR-PACKAGE>"
+                            "</AR-PACKAGES>"));
+    ASSERT_TRUE(headless.FramesUntil([&] { return gui.shownChanges != nullptr; }));
+    PressKey(headless, kF8);
+    ASSERT_NE(gui.history.Current(), nullptr);
+    EXPECT_EQ(gui.history.Current()->path, "/P/Zed");
 }
 
 // Added elements are the other version's: what their references name, who refers to them and
