@@ -49,8 +49,7 @@ struct NodeMemo
     // The referrer count once the index gave it: hashing a path as long as a deep document is deep
     // on every frame would make drawing a deep row cost as much as its depth.
     std::optional<size_t> refCount;
-    // Of a named element of the other version: whether the open version has its path, which a
-    // bookmark is kept for.
+    // Of an element of the other version: whether the open version has an element at its path.
     std::optional<bool> inOpenVersion;
 };
 
@@ -254,6 +253,7 @@ bool InOtherVersion(const Gui& gui, pugi::xml_node node)
 constexpr const char* kIndexingTooltip = "Indexing in progress. Please wait.";
 constexpr const char* kNotBookmarkable =
     "Only the compared version has this element; bookmarks keep elements of the open file";
+constexpr const char* kNotInMainTree = "The main window shows the open version, which has no element here";
 constexpr const char* kGoToTooltip = "Go to the definition (Ctrl+click)";
 
 // The colour of a row with a change of its own, by the kind that matters most; null for a row
@@ -396,9 +396,10 @@ private:
     // Goes to `target`, named by a reference of the other version: in the main tree where the open
     // version has it, else in a window on the other version.
     void GoToInOtherVersion(const std::string& target);
-    // Whether the named element whose row is drawn can be bookmarked: a bookmark is kept for an
-    // element of the open file, so the other version's elements need one at the same path there.
-    bool Bookmarkable(const Row& row, NodeMemo& memo) const;
+    // Whether the open version has the element of the row drawn (`memo`'s, the row's or the one its
+    // attribute or text belongs to): its own rows, and those of the other version whose path it
+    // has too. A bookmark keeps an element of the open file, and the main tree shows that file.
+    bool OpenVersionHas(const Row& row, NodeMemo& memo) const;
     // A reference that names nothing: the buttons say so, and so does a Ctrl+click.
     void BrokenRefButtons(const Row& row, bool ctrlClickedText, const std::string& why);
     // "-", the page slider and "+", on the row's line when `sameLine`; the page chosen.
@@ -618,6 +619,12 @@ void TreeDrawer::DrawLeafRow(const Row& row, const TreeItem& item, pugi::xml_nod
 
 void TreeDrawer::HighlightButton(const Row& row, const TreeItem& item, pugi::xml_node parent)
 {
+    const auto* node = std::get_if<pugi::xml_node>(&item);
+    const pugi::xml_node element = node && node->type() != pugi::node_pcdata ? *node : parent;
+    if (row.otherVersion && !OpenVersionHas(row, MemoOf(element, gui.pageSize))) {
+        gui.ActionButton(row.hovered, Icon::Highlighter, kNotInMainTree, 1 | 4);
+        return;
+    }
     if (!gui.ActionButton(row.hovered, Icon::Highlighter, "Highlight in main window", 1))
         return;
     if (!InOtherVersion(gui, parent)) {
@@ -678,7 +685,7 @@ void TreeDrawer::DrawElementRow(Row& row, pugi::xml_node node, int siblingIndex,
         AppendPathStep(path, memo.shortName.text().get());
     if (row.hovered) {
         gui.statusText = ShownPath(path);
-        if (memo.shortName && Bookmarkable(row, memo))
+        if (memo.shortName && OpenVersionHas(row, memo))
             gui.tree.hoveredElementPath = path; // for the bookmark shortcut
     }
 
@@ -806,7 +813,7 @@ void TreeDrawer::DrawElementDecorations(const Row& row, pugi::xml_node node, Nod
         }
 
         const bool marked = gui.bookmarks.count(path);
-        if (!Bookmarkable(row, memo))
+        if (!OpenVersionHas(row, memo))
             gui.ActionButton(row.hovered, Icon::Bookmark, kNotBookmarkable, 1 | 4);
         else if (gui.ActionButton(row.hovered, Icon::Bookmark, marked ? "Remove Bookmark" : "Add Bookmark",
                                   marked ? 3 : 1))
@@ -927,7 +934,7 @@ void TreeDrawer::GoToInOtherVersion(const std::string& target)
         gui.otherVersion.Open(target);
 }
 
-bool TreeDrawer::Bookmarkable(const Row& row, NodeMemo& memo) const
+bool TreeDrawer::OpenVersionHas(const Row& row, NodeMemo& memo) const
 {
     if (!row.otherVersion)
         return true;

@@ -254,6 +254,16 @@ TEST(CompareView, AddedRowsResolveTheirReferencesAndCountTheirReferrersInTheirOw
     OpenElementWindow(gui, "/P/Src");
     EXPECT_EQ(gui.otherVersion.Count(), 3u);
     EXPECT_TRUE(gui.elementWindows.entries.empty());
+    // There it cannot be highlighted in the main window, which shows the open version.
+    headless.Frame();
+    const ImGuiWindow* window = headless.FindWindow("/P/Src in new.arxml##other2");
+    ASSERT_NE(window, nullptr);
+    io.MousePos.y = window->ContentRegionRect.Min.y + ImGui::GetFontSize() / 2 + gui.treeFramePadding.y;
+    why = false;
+    for (io.MousePos.x = window->Pos.x; io.MousePos.x < window->Pos.x + window->Size.x && !why;
+         io.MousePos.x += 4)
+        why = Drew(headless, "which has no element here");
+    EXPECT_TRUE(why);
 
     // Its count lists its referrers in that version, which open in windows on it; the main window
     // shows the open version, which has none of them.
