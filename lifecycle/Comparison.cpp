@@ -84,9 +84,14 @@ Result<std::shared_ptr<const ComparedModels>> Comparison::Poll()
     return task->answer.Poll();
 }
 
+std::string Comparison::NewName() const
+{
+    return std::filesystem::path(newPath).filename().string();
+}
+
 std::string Comparison::Progress() const
 {
-    const std::string name = std::filesystem::path(newPath).filename().string();
+    const std::string name = NewName();
     switch (newSide->GetKind()) {
         case StateKind::Loading:
             return "Loading " + name + " to compare...";

@@ -30,6 +30,10 @@ public:
     Result<std::shared_ptr<const ComparedModels>> Poll();
     // What is being waited for, for the status line; empty once done.
     std::string Progress() const;
+    // The other version's file or folder name, as the windows on it are titled.
+    std::string NewName() const;
+    // The other version's own state: what it answers (its referrers, say) is of that version.
+    State& NewSide() { return *newSide; }
     // The changed rows among the text filter's `textMatches` (see ChangedRowsAmong), worked out on
     // the comparison's worker: the last answer while the next is, null before the first; `pending`
     // says whether one is being worked out.

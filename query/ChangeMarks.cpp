@@ -90,6 +90,62 @@ pugi::xml_node RowParentOf(const Workspace& old, const Workspace& fresh, const M
     return at;
 }
 
+// Where `node` stands in its version: its file in workspace order, then its position among its
+// siblings and those of each ancestor, outermost first. Keys compare as the nodes stand in document
+// order.
+std::vector<size_t> DocumentOrderKey(const Workspace& model, pugi::xml_node node)
+{
+    std::vector<size_t> key;
+    for (; node.parent(); node = node.parent()) {
+        size_t position = 0;
+        for (pugi::xml_node before = node.previous_sibling(); before; before = before.previous_sibling())
+            ++position;
+        key.push_back(position);
+    }
+    key.push_back(model.FileOf(node).value_or(0));
+    std::reverse(key.begin(), key.end());
+    return key;
+}
+
+// Puts `rows`, the added elements shown below one node, in the order their version writes them.
+// They mostly share one parent there, whose children are walked once; the parents themselves are
+// placed only when there are several.
+void InDocumentOrder(const Workspace& fresh, const std::vector<ModelChange>& changes,
+                     std::vector<uint32_t>& rows)
+{
+    if (rows.size() < 2)
+        return;
+    std::unordered_map<pugi::xml_node_struct*, size_t> position; // among the siblings
+    std::unordered_map<pugi::xml_node_struct*, std::vector<size_t>> parentKeys;
+    for (uint32_t i : rows) {
+        position.emplace(changes[i].newNode.internal_object(), 0);
+        parentKeys.try_emplace(changes[i].newNode.parent().internal_object());
+    }
+    for (auto& [parent, key] : parentKeys) {
+        size_t at = 0;
+        for (pugi::xml_node child = pugi::xml_node(parent).first_child(); child;
+             child = child.next_sibling(), ++at) {
+            if (auto it = position.find(child.internal_object()); it != position.end())
+                it->second = at;
+        }
+        if (parentKeys.size() > 1)
+            key = DocumentOrderKey(fresh, pugi::xml_node(parent));
+    }
+    auto keyOf = [&](uint32_t i) {
+        const pugi::xml_node node = changes[i].newNode;
+        std::vector<size_t> key = parentKeys[node.parent().internal_object()];
+        key.push_back(position[node.internal_object()]);
+        return key;
+    };
+    std::vector<std::pair<std::vector<size_t>, uint32_t>> keyed;
+    keyed.reserve(rows.size());
+    for (uint32_t i : rows)
+        keyed.emplace_back(keyOf(i), i);
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = keyed[i].second;
+}
+
 // Numbers the rows of `compared.marks` in the order the tree shows them: file by file, depth first,
 // the rows of added elements after their parent's own children. Every ancestor of a marked row is
 // marked too, so the walk enters marked nodes only and passes the rest of the document by.
@@ -221,6 +277,11 @@ std::shared_ptr<const ComparedModels> CompareForTree(std::shared_ptr<const Works
         compared->marks[node.internal_object()].kinds |= uint8_t(1u << unsigned(change.kind));
         for (pugi::xml_node up = countFrom; up && up.type() != pugi::node_document; up = up.parent())
             ++compared->marks[up.internal_object()].below;
+    }
+    for (auto& [parent, rows] : compared->addedRows) {
+        if (stop.load(std::memory_order_relaxed))
+            break;
+        InDocumentOrder(*newModel, compared->changes, rows);
     }
     const auto positions = TreePositions(*oldModel, *compared, stop);
     std::vector<uint64_t> position(count, UINT64_MAX); // changes without a place come last

@@ -38,7 +38,8 @@ struct ComparedModels
     std::vector<std::string> placePaths; // per change: the element path of the old element it lies in
     // Per change: for an added element, the node of the old tree its row hangs under; else null.
     std::vector<pugi::xml_node> rowParents;
-    // The rows of added elements below each node of the old tree, after its own children.
+    // The rows of added elements below each node of the old tree, after its own children, in the
+    // order the new version writes them.
     std::unordered_map<pugi::xml_node_struct*, std::vector<uint32_t>> addedRows;
     std::vector<uint32_t> treeOrder; // indices into `changes`, in the old tree's order
     // Indices into `changes` by the path of their place, in tree order, for an element's window.

@@ -6,7 +6,6 @@
 #include "lifecycle/Comparison.h"
 #include "model/Trail.h"
 
-#include <filesystem>
 #include <memory>
 
 const std::vector<uint32_t>& ChangesWindow::RowsShown(const ComparedModels& compared)
@@ -156,7 +155,7 @@ void ChangesWindow::Draw(Gui& gui)
     const std::vector<uint32_t>* rows = gui.shownChanges ? &RowsShown(*gui.shownChanges) : nullptr;
     const ImGuiTableFlags tableFlags = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
                                        ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_Resizable;
-    const std::string against = std::filesystem::path(gui.comparison->newPath).filename().string();
+    const std::string against = gui.comparison->NewName();
     const std::string openTooltip = "Open the element in " + against;
     if (ImGui::BeginTable("##Changes", 6, tableFlags, ImVec2(avail.x, listHeight))) {
         ImGui::TableSetupScrollFreeze(0, 1);

@@ -11,6 +11,7 @@ struct WindowEntry
 {
     std::string path;
     std::string windowId;
+    bool otherVersion = false; // a refs-to window on the version compared with
 
     // The GUI library's name of the window: its title and, after "##", its id.
     std::string Name(const char* titlePrefix = "") const { return titlePrefix + path + "##" + windowId; }
@@ -48,7 +49,12 @@ public:
         requests.push_back({Kind::GoTo, {std::move(path), {}}, std::move(trail), true});
     }
     void OpenElementWindow(std::string path) { OpenWindow(Kind::OpenElementWindow, std::move(path)); }
-    void OpenRefsWindow(std::string path) { OpenWindow(Kind::OpenRefsWindow, std::move(path)); }
+    // With `otherVersion`, the referrers in the version compared with.
+    void OpenRefsWindow(std::string path, bool otherVersion = false)
+    {
+        OpenWindow(Kind::OpenRefsWindow, std::move(path));
+        requests.back().target.otherVersion = otherVersion;
+    }
 
     // The requests in the order they came; none are left.
     std::vector<Request> Take() { return std::exchange(requests, {}); }

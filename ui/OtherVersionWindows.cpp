@@ -4,8 +4,6 @@
 #include "lifecycle/Comparison.h"
 #include "model/Workspace.h"
 
-#include <filesystem>
-
 void OtherVersionWindows::Open(std::string path)
 {
     windows.push_back(Window{std::move(path), opened++});
@@ -17,7 +15,7 @@ void OtherVersionWindows::Draw(Gui& gui)
         windows.clear();
         return;
     }
-    const std::string version = std::filesystem::path(gui.comparison->newPath).filename().string();
+    const std::string version = gui.comparison->NewName();
     const float font = ImGui::GetFontSize();
     for (auto it = windows.begin(); it != windows.end();) {
         bool open = true;

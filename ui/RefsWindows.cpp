@@ -3,9 +3,20 @@
 #include "ui/ResultListView.h"
 #include "ui/SearchWindowsText.h"
 
+#include "lifecycle/Comparison.h"
+
 #include <algorithm>
 
 namespace {
+
+// The state whose referrers `entry` lists: the open one, or the version compared with while its
+// comparison is shown; null while it is not.
+State* ListedVersion(Gui& gui, const WindowEntry& entry)
+{
+    if (!entry.otherVersion)
+        return gui.state.get();
+    return gui.shownChanges ? &gui.comparison->NewSide() : nullptr;
+}
 
 // One refs-to window; false when it was closed.
 bool DrawRefsWindow(Gui& gui, const WindowEntry& entry)
@@ -15,7 +26,9 @@ bool DrawRefsWindow(Gui& gui, const WindowEntry& entry)
     const ImGuiID selectionKey = ImGui::GetID(entry.Name().c_str());
     int selected = gui.StoredSelection(selectionKey);
 
-    const Result<std::vector<Ref>> result = gui.state->FindRefsTo(entry.path);
+    State* listed = ListedVersion(gui, entry);
+    const Result<std::vector<Ref>> result =
+        listed ? listed->FindRefsTo(entry.path) : Result<std::vector<Ref>>::Pending();
 
     const float font = ImGui::GetFontSize();
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -24,7 +37,7 @@ bool DrawRefsWindow(Gui& gui, const WindowEntry& entry)
         2 * (font + 2 * style.FramePadding.y) + 3 * style.WindowPadding.y + style.ItemSpacing.y;
     const float mainHeight = ImGui::GetMainViewport()->Size.y;
     const float openHeight = std::max(35 * font, std::min(ResultWindowHeight(chrome), mainHeight));
-    const std::string title = entry.Name("Refs to ");
+    const std::string title = RefsWindows::Title(gui, entry);
     SecondaryWindowLook look{title.c_str(), "Refs to", ImVec2(42 * font, openHeight),
                              ImVec2(42 * font, 35 * font)};
     look.besideMiddle = true;
@@ -52,7 +65,7 @@ bool DrawRefsWindow(Gui& gui, const WindowEntry& entry)
                 selected = 0;
                 selectionChanged = true;
             }
-            selectionChanged |= DrawResultRows(*result.value, selected, gui.state->GetWorkspace().get());
+            selectionChanged |= DrawResultRows(*result.value, selected, listed->GetWorkspace().get());
         }
         ImGui::EndListBox();
     }
@@ -68,15 +81,35 @@ bool DrawRefsWindow(Gui& gui, const WindowEntry& entry)
         PendingSpinner();
     else
         ImGui::NewLine();
-    ApplyResultButtons(gui, DrawResultButtons(done, gui.mutedColor), chosen);
+    if (!entry.otherVersion) {
+        ApplyResultButtons(gui, DrawResultButtons(done, gui.mutedColor), chosen);
+    } else {
+        // The referrers are the other version's elements, which open in windows on that version.
+        const char* why = gui.showTooltips ? "The main window shows the open version" : "";
+        const ResultButtonPresses presses = DrawResultButtons(done, gui.mutedColor, "Show in main window",
+                                                              ImGui::GetWindowContentRegionMax().x, why);
+        if (presses.openWindow && chosen)
+            gui.otherVersion.Open((*chosen)->path);
+    }
     gui.EndSecondaryWindow();
     return true;
 }
 
 } // namespace
 
+std::string RefsWindows::Title(const Gui& gui, const WindowEntry& entry)
+{
+    std::string title = entry.Name("Refs to ");
+    if (entry.otherVersion && gui.comparison)
+        title.insert(title.rfind("##"), " in " + gui.comparison->NewName());
+    return title;
+}
+
 void RefsWindows::Draw(Gui& gui)
 {
+    // Those on the version compared with close with the comparison.
+    if (!gui.comparison)
+        entries.remove_if([](const WindowEntry& entry) { return entry.otherVersion; });
     int n = 1;
     for (auto it = entries.begin(); it != entries.end(); ++n) {
         ImGui::PushID(n);

@@ -6,7 +6,8 @@
 
 class Gui;
 
-// The refs-to windows: each lists the referrers of one element, with a preview, until closed.
+// The refs-to windows: each lists the referrers of one element, with a preview, until closed. Those
+// on the version compared with list that version's referrers, and close with the comparison.
 class RefsWindows
 {
 public:
@@ -14,4 +15,6 @@ public:
 
     // Draws every open window; a window closed by the user is dropped.
     void Draw(Gui& gui);
+    // The GUI library's name of the window of `entry`.
+    static std::string Title(const Gui& gui, const WindowEntry& entry);
 };

@@ -122,29 +122,38 @@ void DrawResultPreview(Gui& gui, const Ref* ref, int selected, bool openToRef, I
     ImGui::EndChild();
 }
 
-ResultButtonPresses DrawResultButtons(bool enabled, const ImVec4& mutedColor, const char* revealLabel,
-                                      float rightEdge)
+namespace {
+// A button drawn muted and inert unless `enabled`.
+bool ResultButton(const char* label, bool enabled, const ImVec4& mutedColor)
 {
-    if (!enabled) {
-        // Muted by the text colour alone, not dimmed again.
-        ImGui::PushStyleColor(ImGuiCol_Text, mutedColor);
-        ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.0f);
-        ImGui::BeginDisabled();
-    }
+    if (enabled)
+        return ImGui::Button(label);
+    // Muted by the text colour alone, not dimmed again.
+    ImGui::PushStyleColor(ImGuiCol_Text, mutedColor);
+    ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.0f);
+    ImGui::BeginDisabled();
+    ImGui::Button(label);
+    ImGui::EndDisabled();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+    return false;
+}
+} // namespace
+
+ResultButtonPresses DrawResultButtons(bool enabled, const ImVec4& mutedColor, const char* revealLabel,
+                                      float rightEdge, const char* revealDisabledWhy)
+{
     const ImGuiStyle& style = ImGui::GetStyle();
     const char* openLabel = "Open in new window";
     const float width = ImGui::CalcTextSize(openLabel).x + ImGui::CalcTextSize(revealLabel).x +
                         4 * style.FramePadding.x + style.ItemSpacing.x;
     ImGui::SameLine(rightEdge - width);
     ResultButtonPresses presses;
-    presses.openWindow = ImGui::Button(openLabel) && enabled;
+    presses.openWindow = ResultButton(openLabel, enabled, mutedColor);
     ImGui::SameLine();
-    presses.showInMain = ImGui::Button(revealLabel) && enabled;
-    if (!enabled) {
-        ImGui::EndDisabled();
-        ImGui::PopStyleVar();
-        ImGui::PopStyleColor();
-    }
+    presses.showInMain = ResultButton(revealLabel, enabled && !revealDisabledWhy, mutedColor);
+    if (revealDisabledWhy && *revealDisabledWhy && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s", revealDisabledWhy);
     return presses;
 }
 

@@ -42,10 +42,12 @@ struct ResultButtonPresses
 };
 
 // "Open in new window" and `revealLabel` on the current line, the second ending at `rightEdge`
-// (window coordinates); drawn dimmed and inert unless `enabled`.
+// (window coordinates); drawn dimmed and inert unless `enabled`. With `revealDisabledWhy`, the
+// second is dimmed and inert anyway and, unless it is empty, says that when hovered.
 ResultButtonPresses DrawResultButtons(bool enabled, const ImVec4& mutedColor,
                                       const char* revealLabel = "Show in main window",
-                                      float rightEdge = ImGui::GetWindowContentRegionMax().x);
+                                      float rightEdge = ImGui::GetWindowContentRegionMax().x,
+                                      const char* revealDisabledWhy = nullptr);
 
 // Acts on the presses for the selected ref; nothing happens without one.
 void ApplyResultButtons(Gui& gui, const ResultButtonPresses& presses, const Ref* selected);

@@ -181,6 +181,6 @@ void Gui::HandleShortcuts()
     else if (name == "About")
         about.shown = false;
     std::erase_if(refsWindows.entries,
-                  [&](const WindowEntry& entry) { return name == entry.Name("Refs to "); });
+                  [&](const WindowEntry& entry) { return name == RefsWindows::Title(*this, entry); });
     std::erase_if(elementWindows.entries, [&](const WindowEntry& entry) { return name == entry.Name(); });
 }

@@ -49,6 +49,8 @@ struct NodeMemo
     // The referrer count once the index gave it: hashing a path as long as a deep document is deep
     // on every frame would make drawing a deep row cost as much as its depth.
     std::optional<size_t> refCount;
+    // Of an element of the other version: whether the open version has an element at its path.
+    std::optional<bool> inOpenVersion;
 };
 
 // The first child of the page a row shows. Kept per row of each window: two windows showing the
@@ -249,6 +251,10 @@ bool InOtherVersion(const Gui& gui, pugi::xml_node node)
 }
 
 constexpr const char* kIndexingTooltip = "Indexing in progress. Please wait.";
+constexpr const char* kNotBookmarkable =
+    "Only the compared version has this element; bookmarks keep elements of the open file";
+constexpr const char* kNotInMainTree = "The main window shows the open version, which has no element here";
+constexpr const char* kGoToTooltip = "Go to the definition (Ctrl+click)";
 
 // The colour of a row with a change of its own, by the kind that matters most; null for a row
 // with changes only below it.
@@ -387,6 +393,13 @@ private:
     void OpenRefButtons(const Row& row, const std::string& target, const Result<Ref>& found);
     // A reference of the other version, which names an element there: opened in a window on it.
     void DrawOtherVersionReference(const Row& row, const char* text, const std::string& target);
+    // Goes to `target`, named by a reference of the other version: in the main tree where the open
+    // version has it, else in a window on the other version.
+    void GoToInOtherVersion(const std::string& target);
+    // Whether the open version has the element of the row drawn (`memo`'s, the row's or the one its
+    // attribute or text belongs to): its own rows, and those of the other version whose path it
+    // has too. A bookmark keeps an element of the open file, and the main tree shows that file.
+    bool OpenVersionHas(const Row& row, NodeMemo& memo) const;
     // A reference that names nothing: the buttons say so, and so does a Ctrl+click.
     void BrokenRefButtons(const Row& row, bool ctrlClickedText, const std::string& why);
     // "-", the page slider and "+", on the row's line when `sameLine`; the page chosen.
@@ -606,6 +619,12 @@ void TreeDrawer::DrawLeafRow(const Row& row, const TreeItem& item, pugi::xml_nod
 
 void TreeDrawer::HighlightButton(const Row& row, const TreeItem& item, pugi::xml_node parent)
 {
+    const auto* node = std::get_if<pugi::xml_node>(&item);
+    const pugi::xml_node element = node && node->type() != pugi::node_pcdata ? *node : parent;
+    if (row.otherVersion && !OpenVersionHas(row, MemoOf(element, gui.pageSize))) {
+        gui.ActionButton(row.hovered, Icon::Highlighter, kNotInMainTree, 1 | 4);
+        return;
+    }
     if (!gui.ActionButton(row.hovered, Icon::Highlighter, "Highlight in main window", 1))
         return;
     if (!InOtherVersion(gui, parent)) {
@@ -666,8 +685,8 @@ void TreeDrawer::DrawElementRow(Row& row, pugi::xml_node node, int siblingIndex,
         AppendPathStep(path, memo.shortName.text().get());
     if (row.hovered) {
         gui.statusText = ShownPath(path);
-        if (memo.shortName)
-            gui.tree.hoveredElementPath = path;
+        if (memo.shortName && OpenVersionHas(row, memo))
+            gui.tree.hoveredElementPath = path; // for the bookmark shortcut
     }
 
     if (row.visible)
@@ -786,17 +805,18 @@ void TreeDrawer::DrawElementDecorations(const Row& row, pugi::xml_node node, Nod
             const std::string label = std::string(Icon::Count) + " " + std::to_string(count);
             const std::string tooltip = RefCountTooltip(count);
             if (count > 0) {
-                // The References window lists the open version's referrers only.
-                if (gui.ActionButton(true, label, tooltip, row.otherVersion ? 4 | 8 : 8) && !row.otherVersion)
-                    gui.navigation.OpenRefsWindow(path);
+                if (gui.ActionButton(true, label, tooltip, 8))
+                    gui.navigation.OpenRefsWindow(path, row.otherVersion);
             } else {
                 gui.ActionButton(row.hovered, label, tooltip, 4 | 8);
             }
         }
 
         const bool marked = gui.bookmarks.count(path);
-        if (gui.ActionButton(row.hovered, Icon::Bookmark, marked ? "Remove Bookmark" : "Add Bookmark",
-                             marked ? 3 : 1))
+        if (!OpenVersionHas(row, memo))
+            gui.ActionButton(row.hovered, Icon::Bookmark, kNotBookmarkable, 1 | 4);
+        else if (gui.ActionButton(row.hovered, Icon::Bookmark, marked ? "Remove Bookmark" : "Add Bookmark",
+                                  marked ? 3 : 1))
             gui.ToggleBookmark(path);
         if (gui.ActionButton(row.hovered, Icon::Open, "Open element in a new window", 1)) {
             if (row.otherVersion)
@@ -869,9 +889,7 @@ void TreeDrawer::OpenRefButtons(const Row& row, const std::string& target, const
             else
                 gui.navigation.OpenElementWindow(target);
         }
-        if (gui.ActionButton(true, std::string(Icon::GoTo) + " Go to", "Go to the definition (Ctrl+click)",
-                             1) ||
-            ctrlClickedText)
+        if (gui.ActionButton(true, std::string(Icon::GoTo) + " Go to", kGoToTooltip, 1) || ctrlClickedText)
             gui.navigation.GoTo(found.GetValue()->trail, target);
     } else if (found.status == ResultStatus::Pending) {
         gui.ActionButton(row.hovered, openLabel, kIndexingTooltip, 4);
@@ -896,8 +914,35 @@ void TreeDrawer::DrawOtherVersionReference(const Row& row, const char* text, con
     }
     ImGui::SameLine(0, 20);
     const std::string openLabel = std::string(Icon::Open) + " Open Ref";
-    if (ImGui::Button(openLabel.c_str()) || ctrlClickedText)
+    // As in the open version's rows, Ctrl+click goes to the target instead of opening a window.
+    if (ImGui::Button(openLabel.c_str())) {
+        if (ImGui::GetIO().KeyCtrl)
+            GoToInOtherVersion(target);
+        else
+            gui.otherVersion.Open(target);
+    }
+    if (gui.ActionButton(true, std::string(Icon::GoTo) + " Go to", kGoToTooltip, 1) || ctrlClickedText)
+        GoToInOtherVersion(target);
+}
+
+void TreeDrawer::GoToInOtherVersion(const std::string& target)
+{
+    const Result<Ref> found = gui.state->FindRef(target);
+    if (found.status == ResultStatus::Done)
+        gui.navigation.GoTo(found.GetValue()->trail, target);
+    else
         gui.otherVersion.Open(target);
+}
+
+bool TreeDrawer::OpenVersionHas(const Row& row, NodeMemo& memo) const
+{
+    if (!row.otherVersion)
+        return true;
+    if (!memo.inOpenVersion) {
+        const std::shared_ptr<const Workspace> open = gui.state->GetWorkspace();
+        memo.inOpenVersion = open && open->FindPath(ShownPath(path)).has_value();
+    }
+    return *memo.inOpenVersion;
 }
 
 void TreeDrawer::BrokenRefButtons(const Row& row, bool ctrlClickedText, const std::string& why)

@@ -155,12 +155,12 @@ TEST(CompareView, MarksListsAndStepsThroughTheChangesInTreeOrder)
     EXPECT_EQ(Occurrences(Squash(MainWindowText(headless)), "changed"), 0);
 }
 
-TEST(CompareView, AddedRowsArePagedAfterTheOwnChildrenAndStepsReachTheirPage)
+TEST(CompareView, AddedRowsArePagedAfterTheOwnChildrenInTheirVersionsOrderAndStepsReachTheirPage)
 {
     TempDir dir;
-    std::string added;
+    std::string added; // written in reverse order of their names
     for (char i = 0; i < 25; ++i)
-        added += "<I-SIGNAL><SHORT-NAME>Add" + std::string(1, char('A' + i)) + "</SHORT-NAME></I-SIGNAL>";
+        added += "<I-SIGNAL><SHORT-NAME>Add" + std::string(1, char('Y' - i)) + "</SHORT-NAME></I-SIGNAL>";
     HeadlessGui headless;
     Gui& gui = headless.gui;
     gui.keys.nextChange = kF8;
@@ -169,14 +169,33 @@ TEST(CompareView, AddedRowsArePagedAfterTheOwnChildrenAndStepsReachTheirPage)
     ASSERT_TRUE(headless.FramesUntil([&] { return gui.shownChanges != nullptr; }));
     gui.changes.shown = false;
 
-    // The last one sits on the second page of 20 rows; the list the open version has empty is
-    // not said to be empty.
+    // The last one written sits on the second page of 20 rows; the list the open version has
+    // empty is not said to be empty.
     PressKey(headless, kF8, false, true);
     const std::string tree = Squash(MainWindowText(headless));
-    for (const char* shown : {"AddY", "AddU", "2/2"})
+    for (const char* shown : {"AddA", "AddE", "2/2"})
         EXPECT_NE(tree.find(shown), std::string::npos) << shown << " in " << tree;
-    for (const char* hidden : {"AddT", "(empty)"})
+    EXPECT_LT(tree.find("AddE"), tree.find("AddA")) << tree;
+    for (const char* hidden : {"AddF", "(empty)"})
         EXPECT_EQ(tree.find(hidden), std::string::npos) << hidden << " in " << tree;
+
+    // Rows that come from several lists of their version, none of which the open one has, keep
+    // that version's order as well.
+    const char* package = "<AUTOSAR><AR-PACKAGES><AR-PACKAGE><SHORT-NAME>P</SHORT-NAME>%s</AR-PACKAGE>"
+                          "</AR-PACKAGES></AUTOSAR>";
+    auto written = [&](const char* name, const std::string& content) {
+        std::string text = package;
+        return dir.Write(name, text.replace(text.find("%s"), 2, content));
+    };
+    ASSERT_TRUE(OpenDocument(headless, written("bare.arxml", "")));
+    gui.CompareWith(written("lists.arxml",
+                            "<ELEMENTS><I-SIGNAL><SHORT-NAME>Zed</SHORT-NAME></I-SIGNAL></ELEMENTS>"
+                            "<AR-PACKAGES><AR-PACKAGE><SHORT-NAME>Abc</SHORT-NAME></AR-PACKAGE>"
+                            "</AR-PACKAGES>"));
+    ASSERT_TRUE(headless.FramesUntil([&] { return gui.shownChanges != nullptr; }));
+    PressKey(headless, kF8);
+    ASSERT_NE(gui.history.Current(), nullptr);
+    EXPECT_EQ(gui.history.Current()->path, "/P/Zed");
 }
 
 // Added elements are the other version's: what their references name, who refers to them and
@@ -187,14 +206,38 @@ TEST(CompareView, AddedRowsResolveTheirReferencesAndCountTheirReferrersInTheirOw
     HeadlessGui headless;
     Gui& gui = headless.gui;
     gui.keys.nextChange = kF8;
-    ASSERT_TRUE(OpenDocument(headless, dir.Write("old.arxml", Version(""))));
-    gui.CompareWith(dir.Write("new.arxml", Version(R"(
-        <I-SIGNAL><SHORT-NAME>Src</SHORT-NAME><SIGNAL-REF DEST="I-SIGNAL">/P/Dst</SIGNAL-REF></I-SIGNAL>
+    const std::string both = "<I-SIGNAL><SHORT-NAME>Both</SHORT-NAME></I-SIGNAL>";
+    ASSERT_TRUE(OpenDocument(headless, dir.Write("old.arxml", Version(both))));
+    gui.CompareWith(dir.Write("new.arxml", Version(both + R"(
+        <I-SIGNAL><SHORT-NAME>Src</SHORT-NAME><SIGNAL-REF DEST="I-SIGNAL">/P/Dst</SIGNAL-REF>
+          <ALSO-REF DEST="I-SIGNAL">/P/Both</ALSO-REF></I-SIGNAL>
         <I-SIGNAL><SHORT-NAME>Dst</SHORT-NAME></I-SIGNAL>)")));
     ASSERT_TRUE(headless.FramesUntil([&] { return gui.shownChanges != nullptr; }));
     gui.changes.shown = false;
+    PressKey(headless, kF8); // Src, opened
     PressKey(headless, kF8); // Dst
-    PressKey(headless, kF8); // Src, open below it
+
+    // Such an element has no bookmark: a bookmark keeps an element of the open file.
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 src = TextPosition(headless, "Src");
+    io.MousePos = src;
+    headless.Frame();
+    PressKey(headless, 'B', true);
+    bool why = false;
+    for (io.MousePos.x = src.x; io.MousePos.x < src.x + 40 * ImGui::GetFontSize() && !why; io.MousePos.x += 4)
+        why = Drew(headless, "Only the compared version has this element");
+    ASSERT_TRUE(why);
+    PressAndRelease(headless);
+    EXPECT_TRUE(gui.bookmarks.empty());
+
+    // Followed from it, a reference goes to the main tree where the open version has the element
+    // it names, else to a window on the other version.
+    ASSERT_TRUE(ClickText(headless, "/P/Both", true));
+    headless.Frame();
+    ASSERT_NE(gui.history.Current(), nullptr);
+    EXPECT_EQ(gui.history.Current()->path, "/P/Both");
+    ASSERT_TRUE(ClickText(headless, "/P/Dst", true));
+    EXPECT_EQ(gui.otherVersion.Count(), 1u);
 
     const std::string tree = Squash(MainWindowText(headless));
     const size_t reference = tree.find("/P/Dst");
@@ -205,11 +248,38 @@ TEST(CompareView, AddedRowsResolveTheirReferencesAndCountTheirReferrersInTheirOw
     headless.Frame();
     EXPECT_NE(Squash(FrameText(headless)).find("/P/Dstinnew.arxml"), std::string::npos)
         << FrameText(headless);
+    EXPECT_EQ(gui.otherVersion.Count(), 2u);
 
     // Asked for by path, such an element opens in a window on its version, not as "not found".
     OpenElementWindow(gui, "/P/Src");
-    EXPECT_EQ(gui.otherVersion.Count(), 2u);
+    EXPECT_EQ(gui.otherVersion.Count(), 3u);
     EXPECT_TRUE(gui.elementWindows.entries.empty());
+    // There it cannot be highlighted in the main window, which shows the open version.
+    headless.Frame();
+    const ImGuiWindow* window = headless.FindWindow("/P/Src in new.arxml##other2");
+    ASSERT_NE(window, nullptr);
+    io.MousePos.y = window->ContentRegionRect.Min.y + ImGui::GetFontSize() / 2 + gui.treeFramePadding.y;
+    why = false;
+    for (io.MousePos.x = window->Pos.x; io.MousePos.x < window->Pos.x + window->Size.x && !why;
+         io.MousePos.x += 4)
+        why = Drew(headless, "which has no element here");
+    EXPECT_TRUE(why);
+
+    // Its count lists its referrers in that version, which open in windows on it; the main window
+    // shows the open version, which has none of them.
+    ASSERT_TRUE(ClickText(headless, "Dst?1"));
+    ASSERT_EQ(gui.refsWindows.entries.size(), 1u);
+    const std::string refsTitle = "Refs to /P/Dst in new.arxml##" + gui.refsWindows.entries.front().windowId;
+    EXPECT_TRUE(headless.FramesUntil([&] { return Drew(headless, "/P/Src : SIGNAL-REF"); }));
+    EXPECT_FALSE(ClickRowButton(headless, refsTitle, "Show in main window", "Show in main window"));
+    ASSERT_TRUE(ClickRowButton(headless, refsTitle, "Open in new window", "Show in main window"));
+    headless.Frame();
+    EXPECT_EQ(gui.otherVersion.Count(), 4u);
+    EXPECT_TRUE(gui.elementWindows.entries.empty());
+    MapNamedKeys();
+    headless.Frame([&] { ImGui::SetWindowFocus(refsTitle.c_str()); });
+    PressKey(headless, 256); // Escape
+    EXPECT_TRUE(gui.refsWindows.entries.empty());
 }
 
 TEST(CompareView, TheChangesWindowFiltersByKindAndByTextInAnyColumnCaseIgnored)
