@@ -68,7 +68,7 @@ std::multiset<std::string> Compared(const std::string& oldFile, const std::strin
 
 } // namespace
 
-TEST(ModelCompareRealFiles, ItselfRewrittenIsNoChangeAndEachEditIsExactlyItsChange)
+TEST(ModelCompareRealFiles, ItselfOrRewrittenIsNoChangeAndEachEditIsExactlyItsChange)
 {
     const auto files = SharedArxmlFiles();
     if (files.empty())
@@ -81,7 +81,8 @@ TEST(ModelCompareRealFiles, ItselfRewrittenIsNoChangeAndEachEditIsExactlyItsChan
         if (!document.load_file(file.c_str()))
             continue; // not well-formed: the loading tests see to those
         const std::string same = dir.File("same.arxml"), editedFile = dir.File("edited.arxml");
-        ASSERT_TRUE(document.save_file(same.c_str(), "    ")); // indented afresh
+        EXPECT_EQ(Compared(file.string(), file.string()), std::multiset<std::string>{}); // byte for byte
+        ASSERT_TRUE(document.save_file(same.c_str(), "    "));                           // indented afresh
         EXPECT_EQ(Compared(file.string(), same), std::multiset<std::string>{});
 
         std::vector<Named> named;

@@ -157,17 +157,3 @@ TEST(ModelCompare, EachKindOfChangeAndEachNonChangeIsToldExactly)
     for (const Case& c : cases)
         EXPECT_EQ(Compare(kBase, Replaced(kBase, c.edits), c.options), c.expected) << c.name;
 }
-
-// A real model against itself.
-TEST(ModelCompare, RealFilesAgainstThemselvesShowNoChange)
-{
-    std::vector<std::filesystem::path> files = SharedArxmlFiles();
-    if (files.empty())
-        GTEST_SKIP() << "no real ARXML files beside the project";
-    for (const std::filesystem::path& file : files) {
-        auto oldModel = Load({file.string()});
-        auto newModel = Load({file.string()});
-        std::atomic<bool> stop{false};
-        EXPECT_EQ(Lines(CompareModels(*oldModel, *newModel, {}, stop)), std::vector<std::string>()) << file;
-    }
-}
