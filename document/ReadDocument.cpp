@@ -18,11 +18,12 @@ std::string Extension(const std::string& path)
 // Before main: every block pugixml allocates carries the header these functions free it by.
 [[maybe_unused]] const bool documentMemoryInstalled = (InstallDocumentMemory(), true);
 
-// The nodes of an ARXML text take more memory than the text (about 1.5 times for a catalogue of
-// signals); a text's own size is a safe guess that seldom faults in more than the nodes use.
+// The compact nodes of an ARXML text take a quarter to a third of the text's memory (0.23 to 0.34
+// times on the real files at hand); a third is a guess that seldom faults in more than the nodes
+// use.
 uint64_t NodeBytesFaultedAhead(uint64_t textBytes)
 {
-    return textBytes;
+    return textBytes / 3;
 }
 
 std::runtime_error LoadFailure(const std::string& reason)

@@ -1,5 +1,7 @@
 #include "model/NodeReaders.h"
 
+#include <string>
+
 namespace {
 // The same bytes of the document, or both empty (a missing name or value reads as some empty string).
 bool SameText(const char* direct, const char* library)
@@ -27,15 +29,20 @@ bool ReadsAlike(pugi::xml_node node)
 
 bool CheckDirectNodeReader()
 {
-#if defined(PUGIXML_COMPACT) || defined(PUGIXML_WCHAR_MODE)
+#if !defined(PUGIXML_COMPACT) || defined(PUGIXML_WCHAR_MODE)
     return false; // another node record, or texts of wide characters
 #else
-    static const char sample[] = "<?xml version=\"1.0\"?><!DOCTYPE a><a x=\"1\"><b>text</b><!--note-->"
-                                 "<?pi data?><c><![CDATA[raw]]></c><d/>tail</a>";
+    // A value far from its name and a sibling far from its brother: links a compact record keeps
+    // elsewhere.
+    std::string sample = "<?xml version=\"1.0\"?><!DOCTYPE a><a x=\"1\"><b>text</b><!--note--><?pi" +
+                         std::string(600, ' ') + "data?><c><![CDATA[raw]]></c><e>";
+    for (int i = 0; i < 200; ++i)
+        sample += "<f/>";
+    sample += "</e><d/>tail</a>";
     pugi::xml_document document;
     unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype |
                        pugi::parse_comments | pugi::parse_pi;
-    if (!document.load_string(sample, options))
+    if (!document.load_string(sample.c_str(), options))
         return false;
     return ReadsAlike(document);
 #endif

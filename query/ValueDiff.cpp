@@ -40,8 +40,8 @@ struct Nodes
     }
     static bool HasAttributes(NodeHandle node)
     {
-        return node && (direct ? DirectNodeReader::Of(node).firstAttribute != nullptr
-                               : bool(pugi::xml_node(node).first_attribute()));
+        return node &&
+               (direct ? DirectNodeReader::HasAttributes(node) : LibraryNodeReader::HasAttributes(node));
     }
     static bool IsText(NodeHandle node)
     {

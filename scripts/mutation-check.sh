@@ -128,6 +128,7 @@ rm -rf "$src.new" && mkdir "$src.new"
 (cd "$root" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -) |
     tar -xf - -C "$src.new" || exit 1
 [ -d "$root/resources/fetched" ] && cp -rp "$root/resources/fetched" "$src.new/resources/"
+[ -d "$root/third_party" ] && cp -rp "$root/third_party" "$src.new/"
 if [ -d "$src" ]; then
     # Replace changed files only, keeping the old copies' times where the content is equal. A
     # replaced file gets the present time: it may be older than objects built from a fault.

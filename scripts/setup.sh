@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
     g++ cmake make pkg-config git
-    libpugixml-dev libzip-dev libre2-dev nlohmann-json3-dev googletest libgtest-dev
+    libzip-dev libre2-dev nlohmann-json3-dev googletest libgtest-dev
     libimgui-dev libglfw3-dev libstb-dev libfreetype-dev libgl-dev
     xvfb xauth xdotool x11-utils imagemagick xclip openbox wmctrl
     dpkg-dev lintian man-db desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
@@ -37,3 +37,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 bash scripts/fetch-fonts.sh
+# The XML parser is compiled with the program, from Debian's source package (dpkg-dev unpacks it).
+bash scripts/fetch-pugixml.sh

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries of the Windows program from Debian's source packages of the versions
 # the Linux build uses, statically, into BUILD/deps/prefix. The sources are fetched with
-# `apt-get source` through an apt configuration private to BUILD/deps/apt: the machine's own apt
-# set-up is never changed. Each library built is stamped in BUILD/deps/prefix/.built, and only
-# libraries without a stamp are built, so a prefix from before a library was added gains just that
-# one; delete BUILD/deps to build everything again.
+# `apt-get source` through an apt configuration private to BUILD/deps/apt (scripts/debian-sources.sh):
+# the machine's own apt set-up is never changed. Each library built is stamped in
+# BUILD/deps/prefix/.built, and only libraries without a stamp are built, so a prefix from before a
+# library was added gains just that one; delete BUILD/deps to build everything again.
 # Usage: scripts/windows-deps.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,8 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 
 # .complete lists the libraries of a finished prefix; it is finished only for this very list.
-libraries=(zlib pugixml libzip freetype nlohmann-json googletest imgui re2)
+# The XML parser is not among them: the program compiles it (scripts/fetch-pugixml.sh).
+libraries=(zlib libzip freetype nlohmann-json googletest imgui re2)
 [ "$(cat "$prefix/.complete" 2>/dev/null)" = "${libraries[*]}" ] && exit 0
 stamps=$prefix/.built
 # A prefix finished before libraries were stamped one by one holds the first seven.
@@ -32,52 +33,18 @@ missing() { [ ! -f "$stamps/$1" ]; }
 # Source version of the installed Linux package, so that both builds use the same library.
 source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
 
-# The mirrors the machine already uses (one-line and deb822 lists alike), as deb-src entries.
-mirror_lines() {
-    local file
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$file" ] || continue
-        awk '$1 == "deb" { $1 = "deb-src"; print }' "$file" | grep -E 'debian(-security)?/? ' || true
-    done
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] || continue
-        awk 'BEGIN { RS = ""; FS = "\n" }
-            {
-                uris = suites = comps = keys = ""
-                for (i = 1; i <= NF; ++i) {
-                    if ($i ~ /^URIs:/) uris = substr($i, 6)
-                    if ($i ~ /^Suites:/) suites = substr($i, 8)
-                    if ($i ~ /^Components:/) comps = substr($i, 12)
-                    if ($i ~ /^Signed-By:/) keys = substr($i, 11)
-                }
-                if (uris !~ /debian/) next
-                n = split(uris, u, " "); m = split(suites, s, " ")
-                gsub(/^ +/, "", keys)
-                for (a = 1; a <= n; ++a) for (b = 1; b <= m; ++b)
-                    print "deb-src" (keys != "" ? " [signed-by=" keys "]" : "") " " u[a] " " s[b] " " comps
-            }' "$file"
-    done
-}
-
-apt_dir=$deps/apt
-mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-mirror_lines > "$apt_dir/sources.list"
-[ -s "$apt_dir/sources.list" ] || { echo "windows-deps: no Debian mirror found in /etc/apt" >&2; exit 1; }
-apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
 # Debian source package and the installed package whose version it must have, per library.
-declare -A source_package=([zlib]=zlib [pugixml]=pugixml [libzip]=libzip [freetype]=freetype
+declare -A source_package=([zlib]=zlib [libzip]=libzip [freetype]=freetype
     [nlohmann-json]=nlohmann-json3 [imgui]=imgui [re2]=re2)
-declare -A linux_package=([zlib]=zlib1g-dev [pugixml]=libpugixml-dev [libzip]=libzip-dev
+declare -A linux_package=([zlib]=zlib1g-dev [libzip]=libzip-dev
     [freetype]=libfreetype-dev [nlohmann-json]=nlohmann-json3-dev [imgui]=libimgui-dev [re2]=libre2-dev)
 wanted=()
 for name in "${!source_package[@]}"; do
     missing "$name" && wanted+=("${source_package[$name]}=$(source_version "${linux_package[$name]}")")
 done
 if [ ${#wanted[@]} -gt 0 ]; then
-    echo "windows-deps: reading the source lists"
-    apt-get -qq "${apt_options[@]}" update
-    (cd "$deps/src" && apt-get -qq "${apt_options[@]}" source "${wanted[@]}" >/dev/null)
+    source scripts/debian-sources.sh
+    debian_sources "$deps/apt" "$deps/src" "${wanted[@]}"
 fi
 src_dir() { find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n 1; }
 
@@ -109,7 +76,6 @@ if missing zlib; then
     touch "$stamps/zlib"
 fi
 
-configure_and_install pugixml "$(src_dir pugixml)" -DPUGIXML_BUILD_TESTS=OFF
 configure_and_install libzip "$(src_dir libzip)" -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
     -DENABLE_GNUTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
     -DENABLE_WINDOWS_CRYPTO=ON -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF \
